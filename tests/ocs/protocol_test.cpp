@@ -2,6 +2,8 @@
 // 127.0.0.1: each kind of reply and each failure.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "ocs/protocol.h"
@@ -22,10 +24,10 @@ const std::string kInventory = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><REQUE
                                "<DEVICEID>PC-2026-01-01-00-00-00</DEVICEID><QUERY>INVENTORY</QUERY></REQUEST>";
 
 // The line a send fails with; "(no failure)" when it goes through.
-std::string failureLine(const std::string& url, int timeout = 10) {
+std::string failureLine(const std::string& url, int timeout = 10, const std::string& proxy = "") {
     auto client = tq::platform::makeHttpClient();
     try {
-        sendInventory(*client, {url, timeout}, "PC", kInventory);
+        sendInventory(*client, {url, timeout, proxy}, "PC", kInventory);
     } catch (const SendError& e) {
         return e.what();
     }
@@ -72,7 +74,7 @@ TEST(OcsProtocol, SendsPrologThenInventory) {
     for (const auto& r : requests) {
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.target, "/ocsinventory");
-        EXPECT_EQ(r.contentType, "application/x-compress");
+        EXPECT_EQ(r.contentType, "application/x-compress-zlib");
         EXPECT_EQ(r.userAgent, "Tallyquest_v" TQ_VERSION);
     }
     EXPECT_EQ(uncompress(requests[0].body, 1 << 20), prologXml("PC-2026-01-01-00-00-00"));
@@ -106,6 +108,12 @@ TEST(OcsProtocol, EachFailureIsOneClearLine) {
         {"hangs up", {{200, "", Reply::Mode::Hangup}}, "cannot talk to the inventory server", 1},
         {"inventory refused", {{200, reply("SEND")}, {500, ""}}, "answered HTTP 500", 2},
         {"inventory garbage", {{200, reply("SEND")}, {200, "junk"}}, "not an inventory reply", 2},
+        {"status out of range", {{0, "", Reply::Mode::Answer, 0, "HTTP/1.1 999999999999 Big\r\n\r\n"}},
+         "answered something that is not HTTP", 1},
+        {"10 MB header",
+         {{0, "", Reply::Mode::Answer, 0, "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(10 << 20, 'a') + "\r\n\r\n"}},
+         "sent more than this program reads: its header is larger than 64 KB", 1},
+        {"proxy wants credentials", {{407, ""}}, "asks for credentials (HTTP 407)", 1},
     };
     for (const Case& c : cases) {
         TestHttpServer server(c.script);
@@ -114,6 +122,57 @@ TEST(OcsProtocol, EachFailureIsOneClearLine) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << c.what;
         EXPECT_EQ(server.requests().size(), c.requests) << c.what;
     }
+}
+
+TEST(OcsProtocol, AddressesWithCredentials) {
+    EXPECT_EQ(shownAddress("http://alice:s3cr3t@host:8080/ocs"), "http://alice@host:8080/ocs");
+    EXPECT_EQ(shownAddress("https://a:p@ss@host/x@y"), "https://a@host/x@y");
+    EXPECT_EQ(shownAddress("http://host/ocs?u=a:b@c"), "http://host/ocs?u=a:b@c");
+    EXPECT_EQ(addressWithoutUser("http://alice:s3cr3t@host/ocs"), "http://host/ocs");
+    EXPECT_EQ(addressWithoutUser("http://host/ocs"), "http://host/ocs");
+    EXPECT_EQ(clip(std::string(1000, 'x')).size(), 303u);
+    EXPECT_EQ(clip("\xC3\xBC\xC3\xBC", 3), "\xC3\xBC...");  // never half a character
+
+    // The server gets the credentials; no message shows the password.
+    TestHttpServer server({{500, ""}});
+    std::string url = server.url();
+    url.insert(7, "alice:s3cr3t@");
+    const std::string line = failureLine(url);
+    EXPECT_NE(line.find("the inventory server http://alice@127.0.0.1:"), std::string::npos) << line;
+    EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].authorization, "Basic YWxpY2U6czNjcjN0");
+}
+
+// The environment's proxy, --proxy none and --proxy URL.
+TEST(OcsProtocol, Proxies) {
+    struct Env {
+        Env() { ::setenv("http_proxy", "", 1); }
+        ~Env() { ::unsetenv("http_proxy"); ::unsetenv("no_proxy"); }
+    } restore;
+    const auto ok = [] { return std::vector<Reply>{{200, reply("STOP")}}; };
+    TestHttpServer server(ok()), fromEnv(ok()), given(ok());
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(fromEnv.port())).c_str(), 1);
+    const std::string url = "http://inventory.invalid/ocsinventory";
+    EXPECT_EQ(failureLine(url), "(no failure)");
+    ASSERT_EQ(fromEnv.requests().size(), 1u);
+    EXPECT_EQ(fromEnv.requests()[0].target, url);  // a proxy's request names the whole address
+
+    EXPECT_EQ(failureLine(server.url(), 10, "none"), "(no failure)");
+    EXPECT_EQ(server.requests().size(), 1u);
+    ::setenv("no_proxy", "inventory.invalid", 1);  // the option wins over the environment
+    EXPECT_EQ(failureLine(url, 10, "http://127.0.0.1:" + std::to_string(given.port())), "(no failure)");
+    EXPECT_EQ(given.requests().size(), 1u);
+    EXPECT_EQ(fromEnv.requests().size(), 1u);
+}
+
+// --timeout is one deadline for both requests, however the time is split.
+TEST(OcsProtocol, OneDeadlineForTheWholeExchange) {
+    TestHttpServer server({{200, reply("SEND"), Reply::Mode::Answer, 700}, {200, reply("OK"), Reply::Mode::Answer, 700}});
+    const auto start = std::chrono::steady_clock::now();
+    const std::string line = failureLine(server.url(), 1);
+    EXPECT_NE(line.find("did not answer within 1 s"), std::string::npos) << line;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
 }
 
 TEST(OcsProtocol, UnreachableAndSilentServers) {
