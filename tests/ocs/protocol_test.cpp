@@ -144,6 +144,35 @@ TEST(OcsProtocol, AddressesWithCredentials) {
     EXPECT_EQ(server.requests()[0].authorization, "Basic YWxpY2U6czNjcjN0");
 }
 
+// Whatever the library or the platform quotes, no password of the server or
+// of a proxy (given or from the environment) is shown, in any spelling.
+TEST(OcsProtocol, NoMessageShowsAPassword) {
+    struct Env {
+        Env() { ::setenv("http_proxy", "http://e:e%2Fnv@127.0.0.1:1", 1); }
+        ~Env() { ::unsetenv("http_proxy"); }
+    } restore;
+    struct Quoting final : tq::platform::HttpClient {
+        tq::platform::HttpReply post(const tq::platform::HttpRequest&) override {
+            throw tq::platform::HttpError(tq::platform::HttpError::Kind::Other,
+                                          "ftp://u:p%40ss@p and http://alice:s3cr3t@h say p@ss, e/nv, e%2fnv");
+        }
+    } quoting;
+    std::string line;
+    try {
+        sendInventory(quoting, {"http://alice:s3cr3t@127.0.0.1:1/", 10, "ftp://u:p%40ss@p"}, "PC", kInventory);
+    } catch (const SendError& e) {
+        line = e.what();
+    }
+    EXPECT_NE(line.find("ftp://u@p and http://alice@h say ***"), std::string::npos) << line;
+    // libcurl's own words about a proxy it refuses quote its address.
+    TestHttpServer server({{200, reply("STOP")}});
+    const std::string refused = failureLine(server.url(), 10, "ftp://u:pp%34ss@127.0.0.1:1");
+    EXPECT_NE(refused.find("ftp://u@127.0.0.1:1"), std::string::npos) << refused;
+    for (const std::string& l : {line, refused})
+        for (const char* password : {"p%40ss", "p@ss", "s3cr3t", "e/nv", "e%2", "pp4ss", "pp%34ss"})
+            EXPECT_EQ(l.find(password), std::string::npos) << l;
+}
+
 // The environment's proxy, --proxy none and --proxy URL.
 TEST(OcsProtocol, Proxies) {
     struct Env {
