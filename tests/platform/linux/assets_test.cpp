@@ -1,0 +1,300 @@
+// The assets beyond the report over a recorded laptop: monitors' EDIDs of
+// connected outputs, the enclosure and its asset tag, batteries from the
+// firmware and the kernel, USB devices, swap areas, the last login; and the
+// printers of a CUPS server the test starts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmpx.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "ocs/inventory.h"
+#include "tree.h"
+
+#if __has_include(<cups/cups.h>)
+#include <cups/cups.h>
+#define TQ_TEST_CUPS 1
+#endif
+
+namespace tq::linuxprov {
+namespace {
+
+using namespace testing;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string structure(std::uint8_t type, std::uint16_t handle, const std::string& body,
+                      const std::vector<std::string>& strings) {
+    std::string s{static_cast<char>(type), static_cast<char>(4 + body.size()), static_cast<char>(handle & 0xFF),
+                  static_cast<char>(handle >> 8)};
+    s += body;
+    for (const auto& str : strings) s += str + '\0';
+    if (strings.empty()) s.push_back('\0');
+    s.push_back('\0');
+    return s;
+}
+
+std::string bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int c : b) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+// Login records as the C library writes them.
+std::string loginRecord(short type, const char* user, long when) {
+    struct utmpx u;
+    std::memset(&u, 0, sizeof u);
+    u.ut_type = type;
+    std::strncpy(u.ut_user, user, sizeof u.ut_user);
+    std::strncpy(u.ut_line, "tty2", sizeof u.ut_line);
+    u.ut_tv.tv_sec = static_cast<decltype(u.ut_tv.tv_sec)>(when);
+    return std::string(reinterpret_cast<const char*>(&u), sizeof u);
+}
+
+void laptop(Tree& t) {
+    const std::string edid = std::string(TQ_SOURCE_DIR) + "/tests/data/edid/";
+    // Outputs: the panel and an external monitor connected, one output
+    // disconnected (its EDID left from before), one connected without an EDID.
+    const std::string card = "/sys/devices/pci0000:00/0000:00:02.0/drm/card0";
+    t.copy(edid + "auo-laptop-panel.bin", card + "/card0-eDP-1/edid");
+    t.copy(edid + "dell-d1918h.bin", card + "/card0-HDMI-A-1/edid");
+    t.copy(edid + "samsung-syncmaster.bin", card + "/card0-DP-1/edid");
+    t.file(card + "/card0-DP-2/edid", "");
+    for (const char* o : {"eDP-1", "HDMI-A-1", "DP-1", "DP-2"}) {
+        t.attrs(card + "/card0-" + o, {{"status", std::string(o) == "DP-1" ? "disconnected" : "connected"}});
+        t.linkTo("/sys/class/drm/card0-" + std::string(o), card + "/card0-" + o);
+    }
+    t.linkTo("/sys/class/drm/card0", card);
+
+    // The firmware: a notebook enclosure with an asset tag, one battery.
+    std::string table = structure(3, 0x0300, bytes({1, 0x8A, 2, 3, 4, 3, 3, 3, 3, 0, 0, 0, 0, 0, 1, 0, 0, 5}),
+                                  {"LENOVO", "None", "PF2ABCDE", "INV-004711", "LENOVO_MT_20XW"});
+    table += structure(22, 0x1600,
+                       bytes({1, 2, 0, 0, 3, 6, 5700 & 0xFF, 5700 >> 8, 11520 & 0xFF, 11520 >> 8, 4, 0xFF, 0x2B, 0x1A,
+                              0x6F, 0x52, 0, 10, 0, 0, 0, 0}),
+                       {"Front", "LGC", "5B10W13930", "03.01"});
+    table += structure(127, 0xFEFF, "", {});
+    t.file("/sys/firmware/dmi/tables/DMI", table);
+
+    // The kernel's batteries: the laptop's, a mouse's, and the mains.
+    t.attrs("/sys/class/power_supply/BAT0",
+            {{"type", "Battery"}, {"present", "1"}, {"status", "Discharging"}, {"technology", "Li-ion"},
+             {"manufacturer", "LGC"}, {"model_name", "5B10W13930"}, {"serial_number", " 1234"},
+             {"voltage_min_design", "11520000"}, {"charge_full_design", "4948000"}, {"charge_full", "4100000"},
+             {"capacity", "87"}, {"manufacture_year", "2021"}, {"manufacture_month", "3"}, {"manufacture_day", "15"}});
+    t.attrs("/sys/class/power_supply/hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}});
+    t.attrs("/sys/class/power_supply/AC", {{"type", "Mains"}, {"online", "0"}});
+
+    // USB: the root hub, a hub, a keyboard behind it, a stick with a serial.
+    const std::string usb = "/sys/devices/pci0000:00/0000:00:14.0/usb1";
+    auto device = [&](const std::string& path, const std::string& name,
+                      std::initializer_list<std::pair<const char*, std::string>> a, const char* ifClass) {
+        t.attrs(usb + path, a);
+        t.linkTo("/sys/bus/usb/devices/" + name, usb + path);
+        if (ifClass)
+            t.attrs(usb + path + "/" + name + ":1.0",
+                    {{"bInterfaceNumber", "00"}, {"bInterfaceClass", ifClass}, {"bInterfaceSubClass", "01"},
+                     {"bInterfaceProtocol", "01"}});
+    };
+    device("", "usb1", {{"idVendor", "1d6b"}, {"idProduct", "0002"}, {"bDeviceClass", "09"}, {"busnum", "1"}}, nullptr);
+    device("/1-1", "1-1", {{"idVendor", "05e3"}, {"idProduct", "0608"}, {"bDeviceClass", "09"},
+                           {"product", "USB2.0 Hub"}, {"busnum", "1"}}, nullptr);
+    device("/1-1/1-1.2", "1-1.2", {{"idVendor", "046d"}, {"idProduct", "c31c"}, {"bDeviceClass", "00"},
+                                   {"product", "USB Keyboard"}, {"manufacturer", "Logitech"}, {"busnum", "1"}}, "03");
+    device("/1-2", "1-2", {{"idVendor", "0781"}, {"idProduct", "5567"}, {"bDeviceClass", "00"},
+                           {"product", "Cruzer Blade"}, {"manufacturer", "SanDisk"},
+                           {"serial", "4C530001230606117211"}, {"busnum", "1"}}, "08");
+
+    t.file("/proc/swaps", "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+                          "/dev/nvme0n1p3                          partition\t8388604\t\t1024\t\t-2\n"
+                          "/swap\\040file                          file\t\t1048572\t\t0\t\t-3\n");
+    t.file("/var/log/wtmp", loginRecord(USER_PROCESS, "alice", 1700000000) + loginRecord(BOOT_TIME, "reboot", 1700000500) +
+                                loginRecord(USER_PROCESS, "bob", 1700003600) + loginRecord(DEAD_PROCESS, "", 1700009000) +
+                                loginRecord(USER_PROCESS, "alice", 1700001000));
+}
+
+TEST(Assets, RecordedLaptop) {
+    Tree t;
+    laptop(t);
+    // The monitors of connected outputs that give an EDID, byte for byte.
+    const auto monitors = query(t.root(), "SELECT * FROM Tallyquest_MonitorEDID");
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(text(monitors[0], "DeviceID"), "card0-HDMI-A-1");
+    EXPECT_EQ(text(monitors[0], "Port"), "HDMI-A-1");
+    EXPECT_EQ(text(monitors[0], "EDID").size(), 512u);
+    EXPECT_EQ(text(monitors[0], "EDID").substr(0, 24), "00FFFFFFFFFFFF0010AC0520");
+    EXPECT_EQ(text(monitors[1], "Port"), "eDP-1");
+
+    expectAnswers(t.root(), {
+        {"SELECT * FROM Win32_SystemEnclosure", 1,
+         {{0, "ChassisTypes", "[10]"}, {0, "SMBIOSAssetTag", "INV-004711"},
+          {0, "SerialNumber", "PF2ABCDE"}, {0, "Manufacturer", "LENOVO"}, {0, "Version", "None"}}},
+        {"SELECT * FROM Win32_PortableBattery", 1,
+         {{0, "Name", "5B10W13930"}, {0, "Manufacturer", "LGC"}, {0, "Chemistry", 6}, {0, "DesignCapacity", 57000},
+          {0, "CapacityMultiplier", 10}, {0, "DesignVoltage", "11520"}, {0, "ManufactureDate", "03/15/2021"},
+          {0, "SerialNumber", "1A2B"}, {0, "SmartBatteryVersion", "03.01"}, {0, "Location", "Front"},
+          {0, "MaxBatteryError", nullptr}}},
+        // The mouse's battery and the mains are no batteries of the machine.
+        {"SELECT * FROM Win32_Battery", 1,
+         {{0, "Name", "5B10W13930"}, {0, "DeviceID", "1234 LGC 5B10W13930"}, {0, "Chemistry", 6},
+          {0, "DesignCapacity", 57000}, {0, "FullChargeCapacity", 47232}, {0, "DesignVoltage", "11520"},
+          {0, "EstimatedChargeRemaining", 87}, {0, "BatteryStatus", 1}, {0, "SerialNumber", "1234"},
+          {0, "Manufacturer", "LGC"}, {0, "ManufactureDate", "03/15/2021"}}},
+        {"SELECT * FROM Win32_PageFileUsage", 2,
+         {{0, "Name", "/dev/nvme0n1p3"}, {0, "AllocatedBaseSize", 8191}, {0, "CurrentUsage", 1},
+          {1, "Name", "/swap file"}, {1, "AllocatedBaseSize", 1023}}},
+        // The latest login, not the last record written.
+        {"SELECT UserName FROM Win32_ComputerSystem", 1, {{0, "UserName", "bob"}}},
+        {"SELECT * FROM Win32_NetworkLoginProfile", 1,
+         {{0, "Name", "bob"}, {0, "LastLogon", "20231114231320.000000+000"}}},
+        // No print server in a recorded tree.
+        {"SELECT * FROM Win32_Printer", 0, {}},
+    });
+
+    // USB devices as the service lists them: the hub and root hub there to
+    // be left out by their class, the stick's serial in its instance.
+    std::map<std::string, std::string> usb;
+    for (const auto& r : query(t.root(), "SELECT * FROM Win32_PnPEntity"))
+        if (text(r, "DeviceID").rfind("USB\\", 0) == 0) usb[text(r, "DeviceID")] = text(r, "CompatibleID");
+    EXPECT_EQ(usb["USB\\VID_0781&PID_5567\\4C530001230606117211"],
+              "[\"USB\\\\Class_08&SubClass_01&Prot_01\",\"USB\\\\Class_08&SubClass_01\",\"USB\\\\Class_08\"]");
+    bool hub = false, keyboard = false, root = false;
+    for (const auto& [id, compat] : usb) {
+        hub |= id.rfind("USB\\VID_05E3&PID_0608\\", 0) == 0 && compat.find("Class_09") != std::string::npos;
+        keyboard |= id.rfind("USB\\VID_046D&PID_C31C\\", 0) == 0 && compat.find("Class_03&SubClass_01&Prot_01") != std::string::npos;
+        root |= id.rfind("USB\\ROOT_HUB20\\", 0) == 0;
+    }
+    EXPECT_TRUE(hub && keyboard && root);
+
+    // What the inventory sends of it: the external monitor with its port and
+    // serial, the stick but no hub, the battery with its wear, the notebook.
+    wmi::setBinder(makeBinder(t.root()));
+    const auto inventory = ocs::Inventory::read({"PC 01", ""});
+    wmi::setBinder(nullptr);
+    const std::string xml = inventory.requestXml("PC-01"), glpi = inventory.glpiJson("PC-01");
+    for (const char* want : {"<CAPTION>D1918H</CAPTION>", "<DESCRIPTION>6/2018</DESCRIPTION>", "<TYPE>HDMI-A-1</TYPE>",
+                             "<SERIAL>2C8FJ8255K5E</SERIAL>", "<SERIAL>4C530001230606117211</SERIAL>",
+                             "<TYPE>Mass Storage</TYPE>", "<DESCRIPTION>USB Keyboard</DESCRIPTION>",
+                             "<TYPE>Notebook</TYPE>", "<ASSETTAG>INV-004711</ASSETTAG>", "<USERID>bob</USERID>",
+                             "<SWAP>9214</SWAP>", "<DESIGNCAPACITY>57000</DESIGNCAPACITY>"})
+        EXPECT_NE(xml.find(want), std::string::npos) << want;
+    EXPECT_EQ(xml.find("Hub"), std::string::npos);
+    for (const char* want : {"\"real_capacity\": 47232", "\"serial\": \"1A2B\"", "\"date\": \"2021-03-15\"",
+                             "\"datelastloggeduser\": \"2023-11-14 23:13:20\"", "\"chassis_type\": \"Notebook\""})
+        EXPECT_NE(glpi.find(want), std::string::npos) << want;
+}
+
+TEST(Assets, HostileAndMissingSources) {
+    Tree t;
+    // A FIFO for the login records and a swap list that is a folder: nothing
+    // blocks, nothing is made up.
+    t.file("/run/.keep", "");
+    ASSERT_EQ(::mkfifo((t.root() + "/run/utmp").c_str(), 0600), 0);
+    t.file("/var/log/.keep", "");
+    ASSERT_EQ(::mkfifo((t.root() + "/var/log/wtmp").c_str(), 0600), 0);
+    t.file("/proc/swaps/x", "");
+    t.file("/proc/meminfo", "MemTotal: 1000 kB\nSwapTotal:       2097148 kB\n");
+    t.attrs("/sys/class/dmi/id", {{"chassis_type", "3"}, {"chassis_asset_tag", "Default string"}});
+    // An output whose EDID file is a FIFO.
+    t.attrs("/sys/class/drm/card1-VGA-1", {{"status", "connected"}});
+    ASSERT_EQ(::mkfifo((t.root() + "/sys/class/drm/card1-VGA-1/edid").c_str(), 0600), 0);
+    expectAnswers(t.root(), {
+        {"SELECT * FROM Tallyquest_MonitorEDID", 0, {}},
+        {"SELECT * FROM Win32_NetworkLoginProfile", 0, {}},
+        {"SELECT * FROM Win32_PageFileUsage", 1, {{0, "AllocatedBaseSize", 2047}}},
+        // Without a firmware table: the kernel's DMI fields, the tag as given.
+        {"SELECT * FROM Win32_SystemEnclosure", 1, {{0, "ChassisTypes", "[3]"}, {0, "SMBIOSAssetTag", "Default string"}}},
+        {"SELECT * FROM Win32_Battery", 0, {}},
+        {"SELECT * FROM Win32_PortableBattery", 0, {}},
+    });
+}
+
+#ifdef TQ_TEST_CUPS
+// A CUPS server of the test's own on a socket in a temporary folder, with a
+// local queue (a file device) and a network queue whose address carries a
+// password. (CUPS shares no raw queue, so both stay unshared.)
+TEST(Assets, PrintersOfTheCupsServer) {
+    if (::geteuid() != 0 || ::access("/usr/sbin/cupsd", X_OK) != 0 || ::access("/usr/sbin/lpadmin", X_OK) != 0)
+        GTEST_SKIP() << "needs root and cupsd";
+    Tree t;
+    const std::string dir = t.root(), sock = dir + "/cups.sock";
+    for (const char* d : {"/spool", "/tmp", "/cache", "/state", "/ppd", "/log"}) t.file(std::string(d) + "/.keep", "");
+    t.file("/cupsd.conf", "Listen " + sock + "\nBrowsing Off\nDefaultAuthType None\nLogLevel warn\n"
+                          "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                          "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n");
+    t.file("/cups-files.conf", "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir +
+                                   "/tmp\nCacheDir " + dir + "/cache\nStateDir " + dir + "/state\nErrorLog " + dir +
+                                   "/log/error_log\nAccessLog " + dir + "/log/access_log\nPageLog " + dir +
+                                   "/log/page_log\nFileDevice Yes\nSystemGroup root\n");
+    ::chmod(dir.c_str(), 0755);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (dir + "/cupsd.conf").c_str(), "-s",
+                (dir + "/cups-files.conf").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    struct stat st;
+    for (int i = 0; i < 100 && ::stat(sock.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::stat(sock.c_str(), &st), 0) << readFile(dir + "/log/error_log");
+    const std::string lpadmin = "/usr/sbin/lpadmin -h '" + sock + "' ";
+    ASSERT_EQ(std::system((lpadmin + "-p Office -E -v file:///dev/null -m raw -D 'Office printer' -L 'Room 2' "
+                                     "-o printer-is-shared=false 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((lpadmin + "-p Plotter -E -v 'ipp://user:secret@127.0.0.1:9/printers/p' -m raw "
+                                     "2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((lpadmin + "-d Office 2>/dev/null").c_str()), 0);
+
+    ::setenv("CUPS_SERVER", sock.c_str(), 1);
+    cupsSetServer(sock.c_str());
+    const auto rows = query("/", "SELECT * FROM Win32_Printer");
+    cupsSetServer(nullptr);
+    ::unsetenv("CUPS_SERVER");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(text(rows[0], "Name"), "Office");
+    EXPECT_EQ(text(rows[0], "Comment"), "Office printer");
+    EXPECT_EQ(text(rows[0], "Location"), "Room 2");
+    EXPECT_EQ(text(rows[0], "PortName"), "file:///dev/null");
+    EXPECT_TRUE(rows[0].at("Default").rawBoolean());
+    EXPECT_TRUE(rows[0].at("Local").rawBoolean());
+    EXPECT_FALSE(rows[0].at("Shared").rawBoolean());
+    EXPECT_EQ(integer(rows[0], "PrinterStatus"), 3);
+    EXPECT_EQ(text(rows[1], "Name"), "Plotter");
+    EXPECT_EQ(text(rows[1], "PortName"), "ipp://127.0.0.1:9/printers/p");  // never the password
+    EXPECT_TRUE(rows[1].at("Network").rawBoolean());
+    EXPECT_FALSE(rows[1].at("Default").rawBoolean());
+}
+#endif
+
+TEST(Assets, NoPrintServerNoPrinters) {
+    ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+#ifdef TQ_TEST_CUPS
+    cupsSetServer("/nonexistent/cups.sock");
+#endif
+    EXPECT_TRUE(query("/", "SELECT * FROM Win32_Printer").empty());
+#ifdef TQ_TEST_CUPS
+    cupsSetServer(nullptr);
+#endif
+    ::unsetenv("CUPS_SERVER");
+}
+
+}  // namespace
+}  // namespace tq::linuxprov
