@@ -22,16 +22,27 @@ std::string reply(const std::string& response) {
 const std::string kInventory = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><REQUEST><CONTENT/>"
                                "<DEVICEID>PC-2026-01-01-00-00-00</DEVICEID><QUERY>INVENTORY</QUERY></REQUEST>";
 
-// The line a send fails with; "(no failure)" when it goes through.
-std::string failureLine(const std::string& url, int timeout = 10, const std::string& proxy = "") {
-    auto client = tq::platform::makeHttpClient();
+// The line a send (through the platform's client unless given one) fails
+// with; "(no failure)" when it goes through.
+std::string failureLine(const std::string& url, int timeout = 10, const std::string& proxy = "",
+                        tq::platform::HttpClient* through = nullptr) {
+    const auto client = tq::platform::makeHttpClient();
     try {
-        sendInventory(*client, {url, timeout, proxy}, "PC", kInventory);
+        sendInventory(through ? *through : *client, {url, timeout, proxy}, "PC", kInventory);
     } catch (const SendError& e) {
         return e.what();
     }
     return "(no failure)";
 }
+
+// The proxy the environment names, for a test's lifetime.
+struct ProxyEnvironment {
+    explicit ProxyEnvironment(const char* proxy) { ::setenv("http_proxy", proxy, 1); }
+    ~ProxyEnvironment() {
+        ::unsetenv("http_proxy");
+        ::unsetenv("no_proxy");
+    }
+};
 
 TEST(OcsProtocol, CompressionRoundTripsAndRefusesGarbage) {
     const std::string text = "<REQUEST>" + std::string(100000, 'x') + "</REQUEST>";
@@ -134,22 +145,14 @@ TEST(OcsProtocol, AddressesWithCredentials) {
 // Whatever the library or the platform quotes, no password of the server or
 // of a proxy (given or from the environment) is shown, in any spelling.
 TEST(OcsProtocol, NoMessageShowsAPassword) {
-    struct Env {
-        Env() { ::setenv("http_proxy", "http://e:e%2Fnv@127.0.0.1:1", 1); }
-        ~Env() { ::unsetenv("http_proxy"); }
-    } restore;
+    const ProxyEnvironment environment("http://e:e%2Fnv@127.0.0.1:1");
     struct Quoting final : tq::platform::HttpClient {
         tq::platform::HttpReply post(const tq::platform::HttpRequest&) override {
             throw tq::platform::HttpError(tq::platform::HttpError::Kind::Other,
                                           "ftp://u:p%40ss@p and http://alice:s3cr3t@h say p@ss, e/nv, e%2fnv");
         }
     } quoting;
-    std::string line;
-    try {
-        sendInventory(quoting, {"http://alice:s3cr3t@127.0.0.1:1/", 10, "ftp://u:p%40ss@p"}, "PC", kInventory);
-    } catch (const SendError& e) {
-        line = e.what();
-    }
+    const std::string line = failureLine("http://alice:s3cr3t@127.0.0.1:1/", 10, "ftp://u:p%40ss@p", &quoting);
     EXPECT_NE(line.find("ftp://u@p and http://alice@h say ***"), std::string::npos) << line;
     // libcurl's own words about a proxy it refuses quote its address.
     TestHttpServer server({{200, reply("STOP")}});
@@ -162,10 +165,7 @@ TEST(OcsProtocol, NoMessageShowsAPassword) {
 
 // The environment's proxy, --proxy none and --proxy URL.
 TEST(OcsProtocol, Proxies) {
-    struct Env {
-        Env() { ::setenv("http_proxy", "", 1); }
-        ~Env() { ::unsetenv("http_proxy"); ::unsetenv("no_proxy"); }
-    } restore;
+    const ProxyEnvironment environment("");
     const auto ok = [] { return std::vector<Reply>{{200, reply("STOP")}}; };
     TestHttpServer server(ok()), fromEnv(ok()), given(ok());
     ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(fromEnv.port())).c_str(), 1);
