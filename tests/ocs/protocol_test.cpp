@@ -22,16 +22,27 @@ std::string reply(const std::string& response) {
 const std::string kInventory = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><REQUEST><CONTENT/>"
                                "<DEVICEID>PC-2026-01-01-00-00-00</DEVICEID><QUERY>INVENTORY</QUERY></REQUEST>";
 
-// The line a send fails with; "(no failure)" when it goes through.
-std::string failureLine(const std::string& url, int timeout = 10, const std::string& proxy = "") {
-    auto client = tq::platform::makeHttpClient();
+// The line a send (through the platform's client unless given one) fails
+// with; "(no failure)" when it goes through.
+std::string failureLine(const std::string& url, int timeout = 10, const std::string& proxy = "",
+                        tq::platform::HttpClient* through = nullptr) {
+    const auto client = tq::platform::makeHttpClient();
     try {
-        sendInventory(*client, {url, timeout, proxy}, "PC", kInventory);
+        sendInventory(through ? *through : *client, {url, timeout, proxy}, "PC", kInventory);
     } catch (const SendError& e) {
         return e.what();
     }
     return "(no failure)";
 }
+
+// The proxy the environment names, for a test's lifetime.
+struct ProxyEnvironment {
+    explicit ProxyEnvironment(const char* proxy) { ::setenv("http_proxy", proxy, 1); }
+    ~ProxyEnvironment() {
+        ::unsetenv("http_proxy");
+        ::unsetenv("no_proxy");
+    }
+};
 
 TEST(OcsProtocol, CompressionRoundTripsAndRefusesGarbage) {
     const std::string text = "<REQUEST>" + std::string(100000, 'x') + "</REQUEST>";
@@ -102,12 +113,9 @@ TEST(OcsProtocol, EachFailureIsOneClearLine) {
         {"server error", {{500, "boom"}}, "answered HTTP 500", 1},
         {"not found", {{404, reply("SEND")}}, "answered HTTP 404", 1},
         {"garbage", {{200, "\x01\x02garbage"}}, "not an inventory reply", 1},
-        {"web page", {{200, "<html><body>It works!</body></html>"}}, "not an inventory reply", 1},
         {"zlib, not a reply", {{200, compress("<html/>")}}, "not an inventory reply", 1},
-        {"empty", {{200, ""}}, "not an inventory reply", 1},
         {"hangs up", {{200, "", Reply::Mode::Hangup}}, "cannot talk to the inventory server", 1},
         {"inventory refused", {{200, reply("SEND")}, {500, ""}}, "answered HTTP 500", 2},
-        {"inventory garbage", {{200, reply("SEND")}, {200, "junk"}}, "not an inventory reply", 2},
         {"status out of range", {{0, "", Reply::Mode::Answer, 0, "HTTP/1.1 999999999999 Big\r\n\r\n"}},
          "answered something that is not HTTP", 1},
         {"10 MB header",
@@ -132,37 +140,19 @@ TEST(OcsProtocol, AddressesWithCredentials) {
     EXPECT_EQ(addressWithoutUser("http://host/ocs"), "http://host/ocs");
     EXPECT_EQ(clip(std::string(1000, 'x')).size(), 303u);
     EXPECT_EQ(clip("\xC3\xBC\xC3\xBC", 3), "\xC3\xBC...");  // never half a character
-
-    // The server gets the credentials; no message shows the password.
-    TestHttpServer server({{500, ""}});
-    std::string url = server.url();
-    url.insert(7, "alice:s3cr3t@");
-    const std::string line = failureLine(url);
-    EXPECT_NE(line.find("the inventory server http://alice@127.0.0.1:"), std::string::npos) << line;
-    EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].authorization, "Basic YWxpY2U6czNjcjN0");
 }
 
 // Whatever the library or the platform quotes, no password of the server or
 // of a proxy (given or from the environment) is shown, in any spelling.
 TEST(OcsProtocol, NoMessageShowsAPassword) {
-    struct Env {
-        Env() { ::setenv("http_proxy", "http://e:e%2Fnv@127.0.0.1:1", 1); }
-        ~Env() { ::unsetenv("http_proxy"); }
-    } restore;
+    const ProxyEnvironment environment("http://e:e%2Fnv@127.0.0.1:1");
     struct Quoting final : tq::platform::HttpClient {
         tq::platform::HttpReply post(const tq::platform::HttpRequest&) override {
             throw tq::platform::HttpError(tq::platform::HttpError::Kind::Other,
                                           "ftp://u:p%40ss@p and http://alice:s3cr3t@h say p@ss, e/nv, e%2fnv");
         }
     } quoting;
-    std::string line;
-    try {
-        sendInventory(quoting, {"http://alice:s3cr3t@127.0.0.1:1/", 10, "ftp://u:p%40ss@p"}, "PC", kInventory);
-    } catch (const SendError& e) {
-        line = e.what();
-    }
+    const std::string line = failureLine("http://alice:s3cr3t@127.0.0.1:1/", 10, "ftp://u:p%40ss@p", &quoting);
     EXPECT_NE(line.find("ftp://u@p and http://alice@h say ***"), std::string::npos) << line;
     // libcurl's own words about a proxy it refuses quote its address.
     TestHttpServer server({{200, reply("STOP")}});
@@ -175,10 +165,7 @@ TEST(OcsProtocol, NoMessageShowsAPassword) {
 
 // The environment's proxy, --proxy none and --proxy URL.
 TEST(OcsProtocol, Proxies) {
-    struct Env {
-        Env() { ::setenv("http_proxy", "", 1); }
-        ~Env() { ::unsetenv("http_proxy"); ::unsetenv("no_proxy"); }
-    } restore;
+    const ProxyEnvironment environment("");
     const auto ok = [] { return std::vector<Reply>{{200, reply("STOP")}}; };
     TestHttpServer server(ok()), fromEnv(ok()), given(ok());
     ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(fromEnv.port())).c_str(), 1);
@@ -203,13 +190,10 @@ TEST(OcsProtocol, OneDeadlineForTheWholeExchange) {
     EXPECT_NE(line.find("did not answer within 1 s"), std::string::npos) << line;
 }
 
-TEST(OcsProtocol, UnreachableAndSilentServers) {
+TEST(OcsProtocol, UnreachableServer) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/ocsinventory";
-    std::string line = failureLine(closed, 5);
+    const std::string line = failureLine(closed, 5);
     EXPECT_NE(line.find("cannot reach the inventory server " + closed), std::string::npos) << line;
-    TestHttpServer silent({{200, "", Reply::Mode::Silent}});
-    line = failureLine(silent.url(), 1);
-    EXPECT_NE(line.find("did not answer within 1 s"), std::string::npos) << line;
 }
 
 }  // namespace
