@@ -52,16 +52,18 @@ void laptop(Tree& t) {
     // The firmware: a notebook enclosure with an asset tag, one battery.
     std::string table = structure(3, 0x0300, bytes({1, 0x8A, 2, 3, 4, 3, 3, 3, 3, 0, 0, 0, 0, 0, 1, 0, 0, 5}),
                                   {"LENOVO", "None", "PF2ABCDE", "INV-004711", "LENOVO_MT_20XW"});
-    table += structure(22, 0x1600,
-                       bytes({1, 2, 0, 0, 3, 6, 5700 & 0xFF, 5700 >> 8, 11520 & 0xFF, 11520 >> 8, 4, 0xFF, 0x2B, 0x1A,
-                              0x6F, 0x52, 0, 10, 0, 0, 0, 0}),
-                       {"Front", "LGC", "5B10W13930", "03.01"});
+    table +=
+        structure(22, 0x1600,
+                  bytes({1,    2,    0, 0,  3, 6, 5700 & 0xFF, 5700 >> 8, 11520 & 0xFF, 11520 >> 8, 4, 0xFF, 0x2B, 0x1A,
+                         0x6F, 0x52, 0, 10, 0, 0, 0,           0}),
+                  {"Front", "LGC", "5B10W13930", "03.01"});
     table += structure(127, 0xFEFF, "", {});
     t.file("/sys/firmware/dmi/tables/DMI", table);
 
-    t.file("/var/log/wtmp", loginRecord(USER_PROCESS, "alice", 1700000000) + loginRecord(BOOT_TIME, "reboot", 1700000500) +
-                                loginRecord(USER_PROCESS, "bob", 1700003600) + loginRecord(DEAD_PROCESS, "", 1700009000) +
-                                loginRecord(USER_PROCESS, "alice", 1700001000));
+    t.file("/var/log/wtmp",
+           loginRecord(USER_PROCESS, "alice", 1700000000) + loginRecord(BOOT_TIME, "reboot", 1700000500) +
+               loginRecord(USER_PROCESS, "bob", 1700003600) + loginRecord(DEAD_PROCESS, "", 1700009000) +
+               loginRecord(USER_PROCESS, "alice", 1700001000));
 }
 
 TEST(Assets, RecordedLaptop) {
@@ -69,6 +71,7 @@ TEST(Assets, RecordedLaptop) {
     laptop(t);
     // The monitors of connected outputs that give an EDID, byte for byte.
     EXPECT_EQ(text(query(t.root(), "SELECT * FROM Tallyquest_MonitorEDID").at(0), "EDID").size(), 512u);
+    // clang-format off
     expectAnswers(t.root(), {
         {"SELECT * FROM Tallyquest_MonitorEDID", 2,
          {{0, "DeviceID", "card0-HDMI-A-1"}, {0, "Port", "HDMI-A-1"}, {0, "EDID", "00FFFFFFFFFFFF0010AC0520*"},
@@ -94,6 +97,7 @@ TEST(Assets, RecordedLaptop) {
         // No print server in a recorded tree.
         {"SELECT * FROM Win32_Printer", 0, {}},
     });
+    // clang-format on
 
     // USB devices as the service lists them: the hub and root hub there to
     // be left out by their class, the stick's serial in its instance.
@@ -105,7 +109,8 @@ TEST(Assets, RecordedLaptop) {
     bool hub = false, keyboard = false, root = false;
     for (const auto& [id, compat] : usb) {
         hub |= id.rfind("USB\\VID_05E3&PID_0608\\", 0) == 0 && compat.find("Class_09") != std::string::npos;
-        keyboard |= id.rfind("USB\\VID_046D&PID_C31C\\", 0) == 0 && compat.find("Class_03&SubClass_01&Prot_01") != std::string::npos;
+        keyboard |= id.rfind("USB\\VID_046D&PID_C31C\\", 0) == 0 &&
+                    compat.find("Class_03&SubClass_01&Prot_01") != std::string::npos;
         root |= id.rfind("USB\\ROOT_HUB20\\", 0) == 0;
     }
     EXPECT_TRUE(hub && keyboard && root);
@@ -126,14 +131,16 @@ TEST(Assets, HostileAndMissingSources) {
     t.attrs("/sys/class/drm/card1-VGA-1", {{"status", "connected"}});
     ASSERT_EQ(::mkfifo((t.root() + "/sys/class/drm/card1-VGA-1/edid").c_str(), 0600), 0);
     expectAnswers(t.root(), {
-        {"SELECT * FROM Tallyquest_MonitorEDID", 0, {}},
-        {"SELECT * FROM Win32_NetworkLoginProfile", 0, {}},
-        {"SELECT * FROM Win32_PageFileUsage", 1, {{0, "AllocatedBaseSize", 2047}}},
-        // Without a firmware table: the kernel's DMI fields, the tag as given.
-        {"SELECT * FROM Win32_SystemEnclosure", 1, {{0, "ChassisTypes", "[3]"}, {0, "SMBIOSAssetTag", "Default string"}}},
-        {"SELECT * FROM Win32_Battery", 0, {}},
-        {"SELECT * FROM Win32_PortableBattery", 0, {}},
-    });
+                                {"SELECT * FROM Tallyquest_MonitorEDID", 0, {}},
+                                {"SELECT * FROM Win32_NetworkLoginProfile", 0, {}},
+                                {"SELECT * FROM Win32_PageFileUsage", 1, {{0, "AllocatedBaseSize", 2047}}},
+                                // Without a firmware table: the kernel's DMI fields, the tag as given.
+                                {"SELECT * FROM Win32_SystemEnclosure",
+                                 1,
+                                 {{0, "ChassisTypes", "[3]"}, {0, "SMBIOSAssetTag", "Default string"}}},
+                                {"SELECT * FROM Win32_Battery", 0, {}},
+                                {"SELECT * FROM Win32_PortableBattery", 0, {}},
+                            });
 }
 
 #ifdef TQ_TEST_CUPS
@@ -146,9 +153,10 @@ TEST(Assets, PrintersOfTheCupsServer) {
     Tree t;
     const std::string dir = t.root(), sock = dir + "/cups.sock";
     for (const char* d : {"/spool", "/tmp", "/cache", "/state", "/ppd", "/log"}) t.file(std::string(d) + "/.keep", "");
-    t.file("/cupsd.conf", "Listen " + sock + "\nBrowsing Off\nDefaultAuthType None\nLogLevel warn\n"
-                          "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                          "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n");
+    t.file("/cupsd.conf", "Listen " + sock +
+                              "\nBrowsing Off\nDefaultAuthType None\nLogLevel warn\n"
+                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                              "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n");
     t.file("/cups-files.conf", "ServerRoot " + dir + "\nRequestRoot " + dir + "/spool\nTempDir " + dir +
                                    "/tmp\nCacheDir " + dir + "/cache\nStateDir " + dir + "/state\nErrorLog " + dir +
                                    "/log/error_log\nAccessLog " + dir + "/log/access_log\nPageLog " + dir +
@@ -174,19 +182,25 @@ TEST(Assets, PrintersOfTheCupsServer) {
     ASSERT_EQ(::stat(sock.c_str(), &st), 0) << tq::testing::readFile(dir + "/log/error_log");
     const std::string lpadmin = "/usr/sbin/lpadmin -h '" + sock + "' ";
     ASSERT_EQ(std::system((lpadmin + "-p Office -E -v file:///dev/null -m raw -D 'Office printer' -L 'Room 2' "
-                                     "-o printer-is-shared=false 2>/dev/null").c_str()), 0);
+                                     "-o printer-is-shared=false 2>/dev/null")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system((lpadmin + "-p Plotter -E -v 'ipp://user:secret@127.0.0.1:9/printers/p' -m raw "
-                                     "2>/dev/null").c_str()), 0);
+                                     "2>/dev/null")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system((lpadmin + "-d Office 2>/dev/null").c_str()), 0);
 
     ::setenv("CUPS_SERVER", sock.c_str(), 1);
     cupsSetServer(sock.c_str());
+    // clang-format off
     expectAnswers("/", {{"SELECT * FROM Win32_Printer", 2,
                          {{0, "Name", "Office"}, {0, "Comment", "Office printer"}, {0, "Location", "Room 2"},
                           {0, "PortName", "file:///dev/null"}, {0, "Default", "True"}, {0, "Local", "True"},
                           {0, "Shared", "False"}, {0, "PrinterStatus", 3}, {1, "Name", "Plotter"},
                           {1, "PortName", "ipp://127.0.0.1:9/printers/p"},  // never the password
                           {1, "Network", "True"}, {1, "Default", "False"}}}});
+    // clang-format on
     cupsSetServer(nullptr);
     ::unsetenv("CUPS_SERVER");
 }
