@@ -28,12 +28,6 @@ namespace {
 
 using namespace testing;
 
-std::string bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int c : b) s.push_back(static_cast<char>(c));
-    return s;
-}
-
 // Login records as the C library writes them.
 std::string loginRecord(short type, const char* user, long when) {
     struct utmpx u;
@@ -49,16 +43,13 @@ std::string loginRecord(short type, const char* user, long when) {
 // with its firmware table and login records, which are binary.
 void laptop(Tree& t) {
     t.load("laptop-assets");
-    // The firmware: a notebook enclosure with an asset tag, one battery.
-    std::string table = structure(3, 0x0300, bytes({1, 0x8A, 2, 3, 4, 3, 3, 3, 3, 0, 0, 0, 0, 0, 1, 0, 0, 5}),
-                                  {"LENOVO", "None", "PF2ABCDE", "INV-004711", "LENOVO_MT_20XW"});
-    table +=
-        structure(22, 0x1600,
-                  bytes({1,    2,    0, 0,  3, 6, 5700 & 0xFF, 5700 >> 8, 11520 & 0xFF, 11520 >> 8, 4, 0xFF, 0x2B, 0x1A,
-                         0x6F, 0x52, 0, 10, 0, 0, 0,           0}),
-                  {"Front", "LGC", "5B10W13930", "03.01"});
-    table += structure(127, 0xFEFF, "", {});
-    t.file("/sys/firmware/dmi/tables/DMI", table);
+    // The firmware: a notebook enclosure with an asset tag; one battery of 5700 mWh x 10 (1644h) and 11520 mV
+    // (2D00h), its serial number (1A2Bh) and date (526Fh: 2021-03-15) in the Smart Battery Data fields.
+    const std::string enclosure("\x01\x8A\x02\x03\x04\x03\x03\x03\x03\0\0\0\0\0\x01\0\0\x05", 18),
+        pack("\x01\x02\0\0\x03\x06\x44\x16\x00\x2D\x04\xFF\x2B\x1A\x6F\x52\0\x0A\0\0\0\0", 22);
+    t.file("/sys/firmware/dmi/tables/DMI",
+           structure(3, 0x0300, enclosure, {"LENOVO", "None", "PF2ABCDE", "INV-004711", "LENOVO_MT_20XW"}) +
+               structure(22, 0x1600, pack, {"Front", "LGC", "5B10W13930", "03.01"}) + structure(127, 0xFEFF, "", {}));
 
     t.file("/var/log/wtmp",
            loginRecord(USER_PROCESS, "alice", 1700000000) + loginRecord(BOOT_TIME, "reboot", 1700000500) +
@@ -94,53 +85,39 @@ TEST(Assets, RecordedLaptop) {
         {"SELECT UserName FROM Win32_ComputerSystem", 1, {{0, "UserName", "bob"}}},
         {"SELECT * FROM Win32_NetworkLoginProfile", 1,
          {{0, "Name", "bob"}, {0, "LastLogon", "20231114231320.000000+000"}}},
+        // USB devices as the service lists them: the hub and root hub there to be
+        // left out by their class, the stick's serial in its instance.
+        {"SELECT * FROM Win32_PnPEntity WHERE DeviceID LIKE 'USB%'", 4,
+         {{0, "DeviceID", "USB\\VID_05E3&PID_0608\\*"}, {0, "CompatibleID", "[\"USB\\\\Class_09*"},
+          {1, "DeviceID", "USB\\VID_046D&PID_C31C\\*"}, {1, "CompatibleID", "[\"USB\\\\Class_03&SubClass_01&Prot_01*"},
+          {2, "DeviceID", "USB\\VID_0781&PID_5567\\4C530001230606117211"}, {3, "DeviceID", "USB\\ROOT_HUB20\\*"},
+          {2, "CompatibleID", R"(["USB\\Class_08&SubClass_01&Prot_01","USB\\Class_08&SubClass_01","USB\\Class_08"])"}}},
         // No print server in a recorded tree.
         {"SELECT * FROM Win32_Printer", 0, {}},
     });
     // clang-format on
-
-    // USB devices as the service lists them: the hub and root hub there to
-    // be left out by their class, the stick's serial in its instance.
-    std::map<std::string, std::string> usb;
-    for (const auto& r : query(t.root(), "SELECT * FROM Win32_PnPEntity"))
-        if (text(r, "DeviceID").rfind("USB\\", 0) == 0) usb[text(r, "DeviceID")] = text(r, "CompatibleID");
-    EXPECT_EQ(usb["USB\\VID_0781&PID_5567\\4C530001230606117211"],
-              "[\"USB\\\\Class_08&SubClass_01&Prot_01\",\"USB\\\\Class_08&SubClass_01\",\"USB\\\\Class_08\"]");
-    bool hub = false, keyboard = false, root = false;
-    for (const auto& [id, compat] : usb) {
-        hub |= id.rfind("USB\\VID_05E3&PID_0608\\", 0) == 0 && compat.find("Class_09") != std::string::npos;
-        keyboard |= id.rfind("USB\\VID_046D&PID_C31C\\", 0) == 0 &&
-                    compat.find("Class_03&SubClass_01&Prot_01") != std::string::npos;
-        root |= id.rfind("USB\\ROOT_HUB20\\", 0) == 0;
-    }
-    EXPECT_TRUE(hub && keyboard && root);
 }
 
 TEST(Assets, HostileAndMissingSources) {
     Tree t;
-    // A FIFO for the login records and a swap list that is a folder: nothing
-    // blocks, nothing is made up.
-    t.file("/run/.keep", "");
-    ASSERT_EQ(::mkfifo((t.root() + "/run/utmp").c_str(), 0600), 0);
-    t.file("/var/log/.keep", "");
-    ASSERT_EQ(::mkfifo((t.root() + "/var/log/wtmp").c_str(), 0600), 0);
+    // FIFOs for the login records and a connected output's EDID, a swap list
+    // that is a folder: nothing blocks, nothing is made up.
+    t.file("/run/.keep", "").file("/var/log/.keep", "").attrs("/sys/class/drm/card1-VGA-1", {{"status", "connected"}});
+    for (const char* fifo : {"/run/utmp", "/var/log/wtmp", "/sys/class/drm/card1-VGA-1/edid"})
+        ASSERT_EQ(::mkfifo((t.root() + fifo).c_str(), 0600), 0) << fifo;
     t.file("/proc/swaps/x", "");
     t.file("/proc/meminfo", "MemTotal: 1000 kB\nSwapTotal:       2097148 kB\n");
     t.attrs("/sys/class/dmi/id", {{"chassis_type", "3"}, {"chassis_asset_tag", "Default string"}});
-    // An output whose EDID file is a FIFO.
-    t.attrs("/sys/class/drm/card1-VGA-1", {{"status", "connected"}});
-    ASSERT_EQ(::mkfifo((t.root() + "/sys/class/drm/card1-VGA-1/edid").c_str(), 0600), 0);
+    // clang-format off
     expectAnswers(t.root(), {
-                                {"SELECT * FROM Tallyquest_MonitorEDID", 0, {}},
-                                {"SELECT * FROM Win32_NetworkLoginProfile", 0, {}},
-                                {"SELECT * FROM Win32_PageFileUsage", 1, {{0, "AllocatedBaseSize", 2047}}},
-                                // Without a firmware table: the kernel's DMI fields, the tag as given.
-                                {"SELECT * FROM Win32_SystemEnclosure",
-                                 1,
-                                 {{0, "ChassisTypes", "[3]"}, {0, "SMBIOSAssetTag", "Default string"}}},
-                                {"SELECT * FROM Win32_Battery", 0, {}},
-                                {"SELECT * FROM Win32_PortableBattery", 0, {}},
-                            });
+        {"SELECT * FROM Tallyquest_MonitorEDID", 0, {}}, {"SELECT * FROM Win32_NetworkLoginProfile", 0, {}},
+        {"SELECT * FROM Win32_PageFileUsage", 1, {{0, "AllocatedBaseSize", 2047}}},
+        // Without a firmware table: the kernel's DMI fields, the tag as given.
+        {"SELECT * FROM Win32_SystemEnclosure", 1,
+         {{0, "ChassisTypes", "[3]"}, {0, "SMBIOSAssetTag", "Default string"}}},
+        {"SELECT * FROM Win32_Battery", 0, {}}, {"SELECT * FROM Win32_PortableBattery", 0, {}},
+    });
+    // clang-format on
 }
 
 #ifdef TQ_TEST_CUPS
@@ -180,16 +157,14 @@ TEST(Assets, PrintersOfTheCupsServer) {
     for (int i = 0; i < 100 && ::stat(sock.c_str(), &st) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(::stat(sock.c_str(), &st), 0) << tq::testing::readFile(dir + "/log/error_log");
-    const std::string lpadmin = "/usr/sbin/lpadmin -h '" + sock + "' ";
-    ASSERT_EQ(std::system((lpadmin + "-p Office -E -v file:///dev/null -m raw -D 'Office printer' -L 'Room 2' "
-                                     "-o printer-is-shared=false 2>/dev/null")
-                              .c_str()),
+    const auto lpadmin = [&](const std::string& args) {
+        return std::system(("/usr/sbin/lpadmin -h '" + sock + "' " + args + " 2>/dev/null").c_str());
+    };
+    ASSERT_EQ(lpadmin("-p Office -E -v file:///dev/null -m raw -D 'Office printer' -L 'Room 2' "
+                      "-o printer-is-shared=false"),
               0);
-    ASSERT_EQ(std::system((lpadmin + "-p Plotter -E -v 'ipp://user:secret@127.0.0.1:9/printers/p' -m raw "
-                                     "2>/dev/null")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system((lpadmin + "-d Office 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(lpadmin("-p Plotter -E -v 'ipp://user:secret@127.0.0.1:9/printers/p' -m raw"), 0);
+    ASSERT_EQ(lpadmin("-d Office"), 0);
 
     ::setenv("CUPS_SERVER", sock.c_str(), 1);
     cupsSetServer(sock.c_str());
